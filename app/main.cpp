@@ -69,6 +69,7 @@ int report_if_no_display(int status)
 // The program, its fatal errors said where the player looks.
 int run(int argc, char** argv)
 {
+    return_freed_memory();
     use_starting_console();
     use_real_pixels();
     const std::vector<std::string> args = program_arguments(argc, argv);

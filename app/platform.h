@@ -29,6 +29,13 @@ void report_fatal(const std::string& text, bool said_on_stderr = false);
 // a picture the system stretches on a scaled desktop. Before the video starts.
 void use_real_pixels();
 
+// Big blocks the program frees (pictures after their upload, sounds, the
+// renderer's buffers) go back to the system, so that memory falls again
+// after a peak. glibc otherwise raises its threshold for mapping blocks of
+// their own to the largest one freed, and keeps every later one in its
+// heap. Before anything is allocated in earnest.
+void return_freed_memory();
+
 // Sleeps and the millisecond clock as precise as the system allows for as
 // long as the object lives (Windows' timer otherwise ticks every 15.6 ms).
 class precise_timers {

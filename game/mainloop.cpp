@@ -92,11 +92,13 @@ void load_media()
 {
     game_font = LoadImageFont("incbin::fonts\\zenbu___.ttf", 22, 4);
     SetImageFont(game_font);
-    back_img1 = LoadImage("incbin::graphx\\kvora_bd01.png", -1);
-    back_img2 = LoadImage("incbin::graphx\\kvora_bd02.png", -1);
+    // The big pictures are only drawn: their pixels stay in the driver alone.
+    const int drawn_only = GetAutoImageFlags() | IMAGE_RELOADABLE;
+    back_img1 = LoadImage("incbin::graphx\\kvora_bd01.png", drawn_only);
+    back_img2 = LoadImage("incbin::graphx\\kvora_bd02.png", drawn_only);
     mount_img1 = LoadImage("incbin::graphx\\kvora_mt01.png", -1);
     mount_img2 = LoadImage("incbin::graphx\\kvora_mt02.png", -1);
-    title_img = LoadImage("incbin::graphx\\kvora3D_title.png", -1);
+    title_img = LoadImage("incbin::graphx\\kvora3D_title.png", drawn_only);
     pointer_img = LoadImage("incbin::graphx\\dmpointer.png", -1);
     auto sheet = LoadImage("incbin::graphx\\kvora_sf01.png", -1);
     Cls();

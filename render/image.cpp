@@ -6,6 +6,7 @@
 
 #include "kelvora/render/graphics.h"
 #include "io/background_work.h"
+#include "kelvora/io/incbin.h"
 #include "kelvora/render/pixmap_loader.h"
 #include "render/rast2d_graphics.h"
 
@@ -53,6 +54,20 @@ bool TakePreload(const TImageSource& source, bool masked, int mask_r, int mask_g
     return true;
 }
 
+// Whether the source is a picture that reads the same whenever it is read
+// again: an embedded resource. A file may change on disk, a stream is used
+// up, a pixmap is the caller's.
+bool Rereadable(const TImageSource& source) {
+    if (source.pixmap || source.url.stream) return false;
+    const std::string& text = source.url.text;
+    const size_t sep = text.find("::");
+    if (sep != 6) return false;
+    std::string proto = text.substr(0, sep);
+    for (char& c : proto)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return proto == "incbin" && IncbinPtr(text.substr(sep + 2)) != nullptr;
+}
+
 TPixmapPtr PixmapOf(const TImageSource& source) {
     return source.pixmap ? source.pixmap : LoadPixmap(source.url);
 }
@@ -69,16 +84,24 @@ TImageFramePtr TImage::Frame(int index) {
     if (seqs[index] != 0 && seqs[index] == seq) return frames[index];
     TRast2DGraphics* state = TRast2DGraphics::Current();
     if (!state || !state->_driver) return nullptr;
-    frames[index] = state->_driver->CreateFrameFromPixmap(Lock(index, 1, 0), flags);
+    frames[index] = state->_driver->CreateFrameFromPixmap(Lock(index, 1, 0), flags & ~IMAGE_RELOADABLE);
     seqs[index] = frames[index] ? seq : 0;
+    if (frames[index] && !reload_from.empty()) pixmaps[index] = nullptr;  // read again when wanted
     return frames[index];
 }
 
 TPixmapPtr TImage::Lock(int index, int /*read*/, int write) {
     if (!InRange(*this, index)) return nullptr;
+    if (!pixmaps[index] && !reload_from.empty()) {
+        TPixmapPtr p = Masked(LoadPixmap(TUrl(reload_from)), (flags & IMAGE_MASKED) != 0, mask_r, mask_g, mask_b);
+        // An embedded picture reads as before; only a failed allocation
+        // leaves the blank pixmap below.
+        if (p && p->width == width && p->height == height) pixmaps[index] = p;
+    }
     if (write) {
         seqs[index] = 0;
         frames[index] = nullptr;
+        reload_from.clear();  // the pixels are the caller's now
     }
     if (!pixmaps[index]) pixmaps[index] = TPixmap::Create(width, height, PIXFMT_RGBA8888, 4);
     return pixmaps[index];
@@ -87,6 +110,7 @@ TPixmapPtr TImage::Lock(int index, int /*read*/, int write) {
 void TImage::SetPixmap(int index, const TPixmapPtr& pixmap) {
     if (!InRange(*this, index)) return;
     pixmaps[index] = Masked(pixmap, (flags & IMAGE_MASKED) != 0, mask_r, mask_g, mask_b);
+    reload_from.clear();
     seqs[index] = 0;
     frames[index] = nullptr;
 }
@@ -110,6 +134,7 @@ TImagePtr TImage::Load(const TImageSource& source, int flags, int mask_r, int ma
     if (!p) return nullptr;
     TImagePtr im = Create(p->width, p->height, 1, flags, mask_r, mask_g, mask_b);
     im->SetPixmap(0, p);
+    if ((flags & IMAGE_RELOADABLE) && Rereadable(source)) im->reload_from = source.url.text;
     return im;
 }
 

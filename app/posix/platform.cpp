@@ -1,6 +1,9 @@
 #include "app/platform.h"
 
 #include <fcntl.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/random.h>
@@ -30,6 +33,19 @@ void report_fatal(const std::string& text, bool said_on_stderr)
 }
 
 void use_real_pixels() {}
+
+void return_freed_memory()
+{
+#ifdef __GLIBC__
+    // Blocks of 128 KiB and more get a mapping of their own, whatever was
+    // freed before (glibc's first threshold, held). The top of the heap is
+    // given back above 4 MiB, not 128 KiB: the renderer frees and takes
+    // back a MiB or two every frame, which a lower mark would hand to the
+    // system and ask for again (about 100 calls a frame at 128 KiB).
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 4 * 1024 * 1024);
+#endif
+}
 
 precise_timers::precise_timers() = default;
 precise_timers::~precise_timers() = default;

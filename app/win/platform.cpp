@@ -117,6 +117,8 @@ void use_real_pixels()
     SDL_SetHint(SDL_HINT_WINDOWS_DPI_SCALING, "0");
 }
 
+void return_freed_memory() {}  // the system's heap gives big blocks back
+
 precise_timers::precise_timers() : raised_(timeBeginPeriod(1) == TIMERR_NOERROR) {}
 
 precise_timers::~precise_timers()

@@ -9,6 +9,8 @@
 #include <initializer_list>
 #include <vector>
 
+#include "kelvora/io/incbin.h"
+#include "kelvora/io/stream.h"
 #include "kelvora/render/graphics.h"
 #include "kelvora/render/image.h"
 #include "kelvora/render/image_font.h"
@@ -20,14 +22,25 @@ using namespace kelvora;
 
 namespace {
 
-// A picture of an image, a filled shape and text (glyphs come from the atlas).
-void DrawScene(const TImagePtr& im)
+// An embedded picture that keeps no pixmap once drawn: a new context reads
+// it again.
+TImagePtr Embedded()
+{
+    static const std::vector<uint8_t> png = LoadBytes(std::string(KV_SOURCE_DIR) + "/tests/data/pngsuite/png/basn2c08.png");
+    IncbinAdd("test/context_loss.png", png.data(), int64_t(png.size()));
+    return LoadImage("incbin::test/context_loss.png", IMAGE_MASKED | IMAGE_RELOADABLE);
+}
+
+// A picture of images, a filled shape and text (glyphs come from the atlas).
+void DrawScene(const TImagePtr& im, const TImagePtr& embedded)
 {
     SetClsColor(20, 40, 60);
     Cls();
     SetColor(255, 255, 255);
     DrawImage(im, 100, 80);
     DrawImage(im, 300, 200);
+    DrawImage(embedded, 500, 300);
+    EXPECT_EQ(embedded->pixmaps.at(0), nullptr);
     SetColor(250, 200, 0);
     DrawOval(400, 50, 60, 40);
     SetColor(255, 255, 255);
@@ -70,17 +83,20 @@ protected:
         for (int y = 0; y < 16; ++y)
             for (int x = 0; x < 24; ++x) p->WritePixel(x, y, int(0xFF000000u | unsigned(x * 10) << 16 | unsigned(y * 15)));
         im = LoadImage(p, IMAGE_MASKED);
+        embedded = Embedded();
         ASSERT_NE(im, nullptr);
+        ASSERT_NE(embedded, nullptr);
     }
     void TearDown() override
     {
         im.reset();
+        embedded.reset();
         EndGraphics();
         graphics.reset();
     }
 
     TGraphicsPtr graphics;
-    TImagePtr im;
+    TImagePtr im, embedded;
 };
 
 }  // namespace
@@ -98,7 +114,7 @@ TEST_F(ContextLossTest, AfterAResetTheSamePictureIsDrawnAgainWithoutLeaking)
     const std::vector<int> second_before = Picture(64, 48);
     SetGraphics(graphics);
 
-    DrawScene(im);
+    DrawScene(im, embedded);
     Flip(0);
     const std::vector<int> before = Picture(640, 480);
     ASSERT_EQ(before.size(), 640u * 480u);
@@ -114,7 +130,7 @@ TEST_F(ContextLossTest, AfterAResetTheSamePictureIsDrawnAgainWithoutLeaking)
     EXPECT_EQ(LiveObjects({"glIsTexture"}), 0) << "the old contexts and their textures are gone";
     EXPECT_EQ(Picture(4, 4), std::vector<int>(16, 0)) << "a new offscreen picture, black";
 
-    DrawScene(im);
+    DrawScene(im, embedded);
     Flip(0);
     EXPECT_EQ(Picture(640, 480), before);
     EXPECT_LE(LiveObjects(), objects);
@@ -122,7 +138,7 @@ TEST_F(ContextLossTest, AfterAResetTheSamePictureIsDrawnAgainWithoutLeaking)
     // Again, so that what the recovery left behind is known to hold up.
     SimulateGLContextReset();
     Flip(0);
-    DrawScene(im);
+    DrawScene(im, embedded);
     Flip(0);
     EXPECT_EQ(Picture(640, 480), before);
     EXPECT_LE(LiveObjects(), objects);

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "app/platform.h"
 #include "app/recorded_run.h"
 #include "game/engine.h"
 #include "game/globals.h"
@@ -320,6 +321,7 @@ std::vector<std::string> event_lines(const std::string& script, const std::vecto
 
 int run_replay(int argc, char** argv)
 {
+    return_freed_memory();  // as the program does
     replay_run run;
     run.opt = parse_args(argc, argv);
     std::error_code ec;

@@ -32,6 +32,13 @@ constexpr int IMAGE_DYNAMIC = 8;    ///< Written after creation
 /// small images (the glyphs of a font), so that runs of them draw in one go.
 /// Drivers without such sharing ignore it.
 constexpr int IMAGE_SHAREABLE = 16;
+/// Memory, not pixels: a picture loaded from an embedded resource
+/// ("incbin::name") lets its master pixmap go once its drawable frame is
+/// made, and reads the picture again when the pixmap is next wanted
+/// (LockImage, a collision, a new graphics context). For large pictures that
+/// are drawn and seldom read; an image loaded from anything else, or whose
+/// pixels are written, keeps its pixmap. Drivers never see this flag.
+constexpr int IMAGE_RELOADABLE = 32;
 /// @}
 
 class TImage;
@@ -71,15 +78,21 @@ public:
     /// @{
     float handle_x = 0.0f, handle_y = 0.0f;  ///< The handle, from the top-left corner
     /// @}
-    std::vector<TPixmapPtr> pixmaps;      ///< Master pixels per frame; null until set or locked
+    /// Master pixels per frame; null until set or locked, and while an
+    /// IMAGE_RELOADABLE picture needs only its drawable frame
+    std::vector<TPixmapPtr> pixmaps;
     std::vector<TImageFramePtr> frames;   ///< Drawable frames; null until built
     std::vector<int> seqs;                ///< GraphicsSeq of each built frame; 0: rebuild
+    /// The embedded picture an IMAGE_RELOADABLE image reads again; empty
+    /// when its pixmap is kept
+    std::string reload_from;
 
     /// The drawable frame, rebuilt from the pixmap when stale; null when the
     /// driver makes none (or no 2D graphics is current).
     TImageFramePtr Frame(int index);
-    /// The master pixmap (a new RGBA one when none yet). Writing drops the
-    /// drawable frame so the next draw rebuilds it.
+    /// The master pixmap (read again for an IMAGE_RELOADABLE picture, a new
+    /// RGBA one when none yet). Writing drops the drawable frame so the next
+    /// draw rebuilds it, and keeps the pixmap from then on.
     TPixmapPtr Lock(int index, int read, int write);
     /// Sets frame index's pixels, masked first when the image is IMAGE_MASKED
     /// and the pixmap has no alpha.
