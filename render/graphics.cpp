@@ -87,13 +87,26 @@ void EndGraphicsAtExit()
     }
 }
 
+// One flip of the test below. Graphics has just made the picture current
+// and cleared it, and nothing draws between the flips, so the 2D driver
+// may show the clear colour without copying the picture: the same screen,
+// where a software rasteriser would work through every pixel of a copy.
+void FlipClearedPicture(TGraphicsDriver* driver)
+{
+    TRast2DGraphics* state = TRast2DGraphics::Current();
+    if (state && state->_driver && static_cast<TGraphicsDriver*>(state->_driver) == driver)
+        state->_driver->FlipCleared(1);
+    else
+        driver->Flip(1);
+}
+
 // Flips with sync 1 for up to a second; three flips in a row that each take
 // one refresh period (within 1 ms) show that the vertical blank paces
 // reliably. Six flips in a row that did not wait at all (less than half a
 // period; a queue of swaps lets the first few through) show that it does
-// not: every flip presents a whole picture, which costs a software
-// rasteriser dearly at start-up. Also stops after 2 x hertz flips, so a
-// clock that does not move while flipping (virtual time) cannot hold it forever.
+// not: every flip still costs a present at start-up. Also stops after
+// 2 x hertz flips, so a clock that does not move while flipping (virtual
+// time) cannot hold it forever.
 bool VerticalSyncIsReliable(TGraphicsDriver* driver, int hertz)
 {
     int period = 1000 / hertz;
@@ -103,7 +116,7 @@ bool VerticalSyncIsReliable(TGraphicsDriver* driver, int hertz)
     int max_flips = 2 * hertz > 10 ? 2 * hertz : 10;
     for (int flips = 0; flips < max_flips && Since(Millisecs(), deadline) > 0; ++flips) {
         int t0 = Millisecs();
-        driver->Flip(1);
+        FlipClearedPicture(driver);
         int took = Since(t0, Millisecs());
         int d = took - period;
         if (d >= -1 && d <= 1) {
