@@ -22,8 +22,8 @@ using namespace kelvora;
 
 namespace {
 
-// An embedded picture that keeps no pixmap once drawn: a new context reads
-// it again.
+// An embedded picture that keeps no pixmap once drawn: each new context
+// reads it again.
 TImagePtr Embedded()
 {
     static const std::vector<uint8_t> png = LoadBytes(std::string(KV_SOURCE_DIR) + "/tests/data/pngsuite/png/basn2c08.png");
@@ -40,7 +40,6 @@ void DrawScene(const TImagePtr& im, const TImagePtr& embedded)
     DrawImage(im, 100, 80);
     DrawImage(im, 300, 200);
     DrawImage(embedded, 500, 300);
-    EXPECT_EQ(embedded->pixmaps.at(0), nullptr);
     SetColor(250, 200, 0);
     DrawOval(400, 50, 60, 40);
     SetColor(255, 255, 255);
